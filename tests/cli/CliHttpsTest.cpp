@@ -100,7 +100,7 @@ TEST_F(CliHttpsTest, RedirectionsCrossBetweenHttpAndHttps) {
     EXPECT_EQ(run.out, "0\t" + plain.Url("/x.html") + "\tx\n");
     ASSERT_EQ(server_.Requests().size(), 1u); // the https step, over TLS
     const std::vector<std::string> requests = plain.Requests();
-    ASSERT_EQ(requests.size(), 3u); // start (head and get of the last step)
+    ASSERT_EQ(requests.size(), 2u); // start, then the last step's one answer
     // The https page's address is not the Referer of the plain request.
     EXPECT_EQ(requests[1].find("Referer: https"), std::string::npos) << requests[1];
 }
@@ -126,6 +126,31 @@ TEST_F(CliHttpsTest, ThroughAProxyInsideAConnectTunnel) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("proxy " + proxyArg + ": no tunnel (the proxy answered 403)"), std::string::npos)
         << refused.err;
+}
+
+// Credentials in the proxy address go with the CONNECT; with --keep-alive
+// two files go through one tunnel, each with one request.
+TEST_F(CliHttpsTest, ProxyCredentialsGoWithTheConnectAndAKeptTunnelServesBoth) {
+    server_.SetKeepAlive(true);
+    auto answer = [](const std::string& body) {
+        return Server::Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    server_.On("/a.bin", {answer("aaa")});
+    server_.On("/b.bin", {answer(Body(70000))});
+    TTestTlsRelay proxy;
+    const std::string proxyArg = "alice:se%3Acret@127.0.0.1:" + std::to_string(proxy.Port());
+    TCliRun run = RunCli<TCliGetCommand>({"get", "--keep-alive", "-j", "1", "--timeout", "5", "-d",
+                                          saveTo_.Native().c_str(), "--proxy", proxyArg.c_str(),
+                                          tls_.Url("/a.bin").c_str(), tls_.Url("/b.bin").c_str()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(saveTo_.Contents("a.bin"), "aaa");
+    EXPECT_TRUE(saveTo_.Contents("b.bin") == Body(70000));
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_NE(proxy.Requests()[0].find("\r\nProxy-Authorization: Basic YWxpY2U6c2U6Y3JldA==\r\n"), std::string::npos)
+        << proxy.Requests()[0];
+    EXPECT_EQ(server_.Requests().size(), 2u);
+    EXPECT_EQ(server_.Connections(), 1u);
 }
 
 TEST_F(CliHttpsTest, CertificatesThatFailAreConnectionFailuresWithTheReason) {
