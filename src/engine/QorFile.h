@@ -5,6 +5,7 @@
 // not copied or moved otherwise (the owned URL notifies this very record).
 #include "inet/InetURLEx.h"
 #include "platform/Persistent.h"
+#include "platform/SharedText.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,7 +40,8 @@ public:
 
     uint8_t Kind = kWeb;
     std::unique_ptr<TInetURLEx> URL;
-    std::string Referer;
+    // Shared with the copies: a page's records all name the page.
+    TSharedText Referer;
     bool FromLocation = false;
     std::string AnchorString;
     bool Post = false;

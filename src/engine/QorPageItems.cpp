@@ -589,6 +589,7 @@ void TQorPageItems::Walk() {
     forms_.fullDir = page.GetFullDir();
     forms_.hostPath = page.GetHostPath();
     forms_.portURL = page.GetPortURL();
+    forms_.referer = forms_.portURL;
     PageFile->URL->WithPort = true;
     forms_.compFullDirWithPort = page.GetCompFullDir();
     PageFile->URL->WithPort = false;
@@ -863,9 +864,10 @@ TQorPageItems::TAddressKind TQorPageItems::ResolveAddress(std::string& address, 
 }
 
 TQorFile* TQorPageItems::ResolveAndCreate(std::string_view written, const TWalk& walk) {
+    const uint64_t hash = DuplicateAnchor ? 0 : TWrittenAddressTable::Hash(written);
     if (!DuplicateAnchor) {
         TWrittenAddressTable::TAnswer answer;
-        if (written_.Find(written, answer)) {
+        if (written_.Find(written, hash, answer)) {
             // What CreateFileInfo answers for a listed address.
             if (static_cast<TAddressKind>(answer.kind) == TAddressKind::None) return nullptr;
             lastIndex_ = answer.index;
@@ -877,7 +879,7 @@ TQorFile* TQorPageItems::ResolveAndCreate(std::string_view written, const TWalk&
     const TAddressKind kind = ResolveAddress(address, walk);
     TQorFile* record = kind == TAddressKind::None ? nullptr : CreateFileInfo(address, false, kind == TAddressKind::Mail);
     if (!DuplicateAnchor && lastIndex_ <= UINT32_MAX)
-        written_.Put(written, {static_cast<uint32_t>(lastIndex_), static_cast<uint8_t>(kind)});
+        written_.Put(written, hash, {static_cast<uint32_t>(lastIndex_), static_cast<uint8_t>(kind)});
     return record;
 }
 
@@ -1027,7 +1029,7 @@ TQorFile* TQorPageItems::CreateFileInfo(std::string_view addressText, bool fromL
         if (PageFile->Kind == TQorFile::kWeb && record->Kind == TQorFile::kWeb) {
             if (AutoReferer) {
                 if (forms_.valid)
-                    record->Referer = forms_.portURL;
+                    record->Referer = forms_.referer;
                 else
                     record->Referer = PageFile->URL->GetPortURL();
             }

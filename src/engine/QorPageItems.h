@@ -280,6 +280,7 @@ private:
     struct TPageForms {
         bool valid = false;
         std::string fullDir, hostPath, portURL, compFullDirWithPort;
+        TSharedText referer; // portURL, for every record of the walk
     };
     const std::string& PageFullDir();
     const std::string& PageHostPath();

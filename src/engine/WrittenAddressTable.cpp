@@ -4,11 +4,11 @@
 
 namespace {
 
-uint32_t TagOf(size_t hash) { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
+uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
 } // namespace
 
-size_t TWrittenAddressTable::Probe(std::string_view text, size_t hash) const {
+size_t TWrittenAddressTable::Probe(std::string_view text, uint64_t hash) const {
     const size_t mask = slots_.size() - 1;
     const uint32_t tag = TagOf(hash);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -18,31 +18,30 @@ size_t TWrittenAddressTable::Probe(std::string_view text, size_t hash) const {
     }
 }
 
-bool TWrittenAddressTable::Find(std::string_view text, TAnswer& answer) const {
+bool TWrittenAddressTable::Find(std::string_view text, uint64_t hash, TAnswer& answer) const {
     if (slots_.empty()) return false;
-    const TSlot& slot = slots_[Probe(text, Hash(text))];
+    const TSlot& slot = slots_[Probe(text, hash)];
     if (slot.entry == 0) return false;
     const TEntry& entry = entries_[slot.entry - 1];
     answer = TAnswer{entry.index, static_cast<uint8_t>(entry.kind)};
     return true;
 }
 
-void TWrittenAddressTable::Put(std::string_view text, TAnswer answer) {
-    const size_t hash = Hash(text);
-    if (!slots_.empty()) {
-        const TSlot& slot = slots_[Probe(text, hash)];
-        if (slot.entry != 0) {
-            TEntry& entry = entries_[slot.entry - 1];
-            entry.index = answer.index;
-            entry.kind = answer.kind;
-            return;
-        }
+void TWrittenAddressTable::Put(std::string_view text, uint64_t hash, TAnswer answer) {
+    size_t at = slots_.empty() ? 0 : Probe(text, hash);
+    if (!slots_.empty() && slots_[at].entry != 0) {
+        TEntry& entry = entries_[slots_[at].entry - 1];
+        entry.index = answer.index;
+        entry.kind = answer.kind;
+        return;
     }
     constexpr size_t kMaxText = (size_t{1} << 24) - 1;
     constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
     if (text.size() > kMaxText || text.size() > kMax - texts_.size() || entries_.size() >= kMax - 1) return;
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
-    const size_t at = Probe(text, hash);
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3) {
+        Grow();
+        at = Probe(text, hash); // the free slot found before moved with the table
+    }
     TEntry entry{};
     entry.offset = static_cast<uint32_t>(texts_.size());
     entry.length = static_cast<uint32_t>(text.size());
@@ -58,7 +57,7 @@ void TWrittenAddressTable::Grow() {
     slots_.assign(size, TSlot{});
     const size_t mask = size - 1;
     for (size_t e = 0; e < entries_.size(); ++e) {
-        const size_t hash = Hash(Text(entries_[e]));
+        const uint64_t hash = Hash(Text(entries_[e]));
         size_t i = hash & mask;
         while (slots_[i].entry != 0) i = (i + 1) & mask;
         slots_[i] = TSlot{TagOf(hash), static_cast<uint32_t>(e + 1)};

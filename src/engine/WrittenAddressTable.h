@@ -25,10 +25,15 @@ public:
         uint8_t kind = 0;
     };
     // The answer kept for `text`; false when there is none.
-    bool Find(std::string_view text, TAnswer& answer) const;
+    bool Find(std::string_view text, TAnswer& answer) const { return Find(text, Hash(text), answer); }
     // Keeps `answer` for `text`, in place of an earlier one. Nothing is kept
     // for a text of 16 MiB or more, nor once the buffer holds 4 GiB.
-    void Put(std::string_view text, TAnswer answer);
+    void Put(std::string_view text, TAnswer answer) { Put(text, Hash(text), answer); }
+    // The same with the text's Hash, for a caller that looks a text up and
+    // then keeps its answer: the text is hashed once.
+    static uint64_t Hash(std::string_view text) { return TTextHash::Of(text); }
+    bool Find(std::string_view text, uint64_t hash, TAnswer& answer) const;
+    void Put(std::string_view text, uint64_t hash, TAnswer answer);
     void Clear();
     size_t Count() const { return entries_.size(); }
 
@@ -43,12 +48,11 @@ private:
         uint32_t tag = 0;   // the high half of the hash
         uint32_t entry = 0; // the entry + 1; 0 for a free slot
     };
-    static size_t Hash(std::string_view text) { return TTextHash::Of(text); }
     std::string_view Text(const TEntry& entry) const {
         return std::string_view(texts_).substr(entry.offset, entry.length);
     }
     // The slot that holds `text`, or the free slot where it would go.
-    size_t Probe(std::string_view text, size_t hash) const;
+    size_t Probe(std::string_view text, uint64_t hash) const;
     void Grow();
 
     std::string texts_;

@@ -331,6 +331,14 @@ TEST(QorPageItemsTest, RecordsCarryRefererAndThePagesCredentials) {
     EXPECT_EQ(items.GetFile(2)->Referer, "http://h/d/p.html?q=1");
     EXPECT_EQ(items.GetFile(3)->Referer, "");
     EXPECT_EQ(items.GetFile(3)->Kind, TQorFile::kMail);
+    // One text for all of them, and still a value: a copy changed alone.
+    EXPECT_EQ(&items.GetFile(0)->Referer.str(), &items.GetFile(2)->Referer.str());
+    TQorFile copy;
+    copy.Assign(items.GetFile(0));
+    EXPECT_EQ(copy.Referer, "http://h/d/p.html?q=1");
+    copy.Referer = std::string("http://other/");
+    EXPECT_EQ(items.GetFile(0)->Referer, "http://h/d/p.html?q=1");
+    EXPECT_EQ(copy.Referer, "http://other/");
 
     TQorPageItems noReferer;
     noReferer.AutoReferer = false;
