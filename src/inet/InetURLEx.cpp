@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -63,15 +64,28 @@ std::string Join(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
-// The host with A-Z lower-cased, character by character.
+// A-Z lower-cased in a host, character by character. Bytes before the first
+// one of 0x80 or more are single-byte characters, so they are lowered as
+// bytes; from there on the walk goes by characters.
+void LowerHostInPlace(char* host, size_t size) {
+    size_t i = 0;
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(host[i]);
+        if (c >= 0x80) break;
+        if (c >= 'A' && c <= 'Z') host[i] = static_cast<char>(c + 32);
+    }
+    const std::string_view text(host, size);
+    while (i < size) {
+        const size_t n = TSjisText::CharLength(text, i);
+        if (n == 1 && host[i] >= 'A' && host[i] <= 'Z') host[i] = static_cast<char>(host[i] + 32);
+        i += n;
+    }
+}
+
 void AppendLowerHost(std::string& out, std::string_view host) {
     const size_t at = out.size();
     out.append(host);
-    for (size_t i = at; i < out.size();) {
-        const size_t n = TSjisText::CharLength(out, i);
-        if (n == 1 && out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
-        i += n;
-    }
+    LowerHostInPlace(out.data() + at, host.size());
 }
 
 } // namespace
@@ -280,11 +294,32 @@ std::string TInetURLEx::GetCompURL() const {
 }
 
 void TInetURLEx::AppendCompURL(std::string& url) const {
-    url.append(Scheme).append("://");
-    AppendLowerHost(url, Host);
-    if (!Port.empty()) url.append(":").append(Port);
-    url.append(Dir).append(FileName);
-    if (!Query.empty()) url.append("?").append(Query);
+    // Sized once and filled in place: this builds the key of every address
+    // a page lists.
+    const size_t size = Scheme.size() + 3 + Host.size() + (Port.empty() ? 0 : 1 + Port.size()) + Dir.size() +
+                        FileName.size() + (Query.empty() ? 0 : 1 + Query.size());
+    size_t at = url.size();
+    url.resize(at + size);
+    char* out = url.data();
+    auto put = [&](std::string_view part) {
+        std::memcpy(out + at, part.data(), part.size());
+        at += part.size();
+    };
+    put(Scheme);
+    put("://");
+    char* host = out + at;
+    put(Host);
+    LowerHostInPlace(host, Host.size());
+    if (!Port.empty()) {
+        put(":");
+        put(Port);
+    }
+    put(Dir);
+    put(FileName);
+    if (!Query.empty()) {
+        put("?");
+        put(Query);
+    }
 }
 
 bool TInetURLEx::CompURLStartsWith(std::string_view prefix) const {

@@ -311,6 +311,19 @@ std::vector<GetterCase> GetterCases() {
          .fullDir = "https://" + kA + "B.JP/",
          .compFullDir = "https://" + kA + "b.jp/",
          .entityPath = "/P?Q"},
+        // Letters before the first double-byte character are lowered as
+        // bytes, the walk by characters goes on from it.
+        {.name = "SjisHostAfterCapitals",
+         .text = "http://WWW." + kA + "C:81/D/",
+         .url = "http://WWW." + kA + "C:81/D/",
+         .portURL = "http://WWW." + kA + "C:81/D/",
+         .planeURL = "http://WWW." + kA + "C/D/",
+         .compURL = "http://www." + kA + "c:81/D/",
+         .compEntity = "http://www." + kA + "c:81/D/",
+         .hostPath = "http://WWW." + kA + "C",
+         .fullDir = "http://WWW." + kA + "C/D/",
+         .compFullDir = "http://www." + kA + "c/D/",
+         .entityPath = "/D/"},
     };
 }
 
